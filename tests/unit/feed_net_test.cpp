@@ -78,11 +78,11 @@ TEST(HttpRequest, PlainAndThroughAProxy) {
   EXPECT_EQ(EncodeRequestPath("a b+c"), "a%20b+c");
   EXPECT_EQ(EncodeRequestPath("q?x=1&y=%41"), "q?x=1&y=%41");
   EXPECT_EQ(*BuildHttpRequest(t, {}),
-            "GET /a%20b+c/%C3%A9 HTTP/1.0\r\nHost: 127.0.0.1:8080\r\nUser-Agent: QuorvexPKSV/1.0\r\n"
+            "GET /a%20b+c/%C3%A9 HTTP/1.0\r\nHost: 127.0.0.1:8080\r\nUser-Agent: QuorvexPKSV/1.0 (socket)\r\n"
             "Connection: close\r\n\r\n");
   HttpProxy proxy{true, "proxy", 3128, true, "Aladdin", "open sesame"};
   EXPECT_EQ(*BuildHttpRequest(HttpTarget{"news.example", 80, "rss"}, proxy),
-            "GET http://news.example/rss HTTP/1.0\r\nHost: news.example\r\nUser-Agent: QuorvexPKSV/1.0\r\n"
+            "GET http://news.example/rss HTTP/1.0\r\nHost: news.example\r\nUser-Agent: QuorvexPKSV/1.0 (socket)\r\n"
             "Connection: close\r\nProxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n");
   proxy.authenticate = false;
   EXPECT_EQ(BuildHttpRequest(HttpTarget{"h", 80, ""}, proxy)->find("Proxy-Authorization"), std::string::npos);
